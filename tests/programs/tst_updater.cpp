@@ -146,6 +146,7 @@ void tst_Updater::initTestCase()
             "location = /moved { return 301 good.xml; }\n"
             "location = /loop { return 302 /loop; }\n"
             "location = /to-file { return 302 file:///etc/passwd; }\n"
+            "location = /to-user { return 302 http://user:secret@127.0.0.1/; }\n"
             "location = /to-secure { return 307 %2; }\n"
             "location = /to-clear-by-secure { return 302 %3; }\n"
             "location = /empty { return 204; }\nlocation = /failing { return 500; }\n"
@@ -196,6 +197,7 @@ void tst_Updater::scenario_data()
     row("moved", {}, ExitCode::UpdateFound, "");
     row("loop", {}, ExitCode::RedirectRefused, "more than 5 redirects");
     row("to-file", {}, ExitCode::RedirectRefused, "it is no http or https address");
+    row("to-user", {}, ExitCode::RedirectRefused, "it holds user information");
     row("to-secure", trusting, ExitCode::UpdateFound, "");
     row("to-secure", {}, ExitCode::TlsError, "certificate");
     row("to-clear-by-secure", trusting, ExitCode::RedirectRefused, "it leaves https for http");
@@ -381,6 +383,11 @@ void tst_Updater::reportThatCannotBeWritten()
 {
     const QStringList arguments{s("--update"), s("check"), s("--url"), m_server.url(s("good.xml"))};
     QCOMPARE(run(arguments, s("/dev/full")).exitCode, int(ExitCode::OutputError));
+    // A pipe whose reader is gone.
+    const QString script = s("mkfifo %1; true <%1 & exec 4>%1; wait; exec \"$0\" --help >&4");
+    QCOMPARE(
+        QProcess::execute(s("sh"), {s("-c"), script.arg(m_private.filePath(s("pipe"))), s(UPDATER_PROGRAM)}),
+        int(ExitCode::OutputError));
 }
 
 void tst_Updater::interruptEndsTheTransfer()
