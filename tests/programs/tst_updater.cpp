@@ -1,0 +1,413 @@
+#include "gui/update/catalogue/CUpdaterConfig.h"
+#include "programs/updater/ExitCode.h"
+#include "tests/support/KovTest.h"
+#include "tests/support/NginxServer.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <sys/resource.h>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    bool hasCrashed = false;
+    QString output;
+    QString errors;
+};
+
+/// Gives every connection one answer and closes it.
+class OneAnswerServer : public QTcpServer
+{
+public:
+    explicit OneAnswerServer(const QByteArray &answer)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, answer] {
+            QTcpSocket *const socket = nextPendingConnection();
+            ++count;
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                socket->readAll();
+                socket->write(answer);
+                socket->disconnectFromHost();
+            });
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/c.xml").arg(serverPort()); }
+
+    int count = 0;
+};
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExitCode)
+
+/// The real program against real servers.
+class tst_Updater : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void scenario_data();
+    void scenario();
+    void brokenServer_data();
+    void brokenServer();
+    void serverThatComesBack();
+    void proxy();
+    void configuration();
+    void passwordsStayWhereTheyBelong();
+    void reportThatCannotBeWritten();
+    void interruptEndsTheTransfer();
+
+private:
+    void writeFile(const QString &name, const QByteArray &content);
+    QByteArray catalogue(const QByteArray &filePath) const;
+    QString writeConfiguration(const QString &url, const QByteArray &more = QByteArray());
+    Outcome run(const QStringList &arguments, const QString &outputFile = QString());
+    Outcome check(const QString &url, const QStringList &more = {});
+
+    QTemporaryDir m_root;
+    QTemporaryDir m_private;
+    NginxServer m_server;
+    NginxServer m_secureServer;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
+
+void tst_Updater::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(m_root.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+QByteArray tst_Updater::catalogue(const QByteArray &filePath) const
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TessarineUpdates><Product><ProductName>Tessarine "
+           "Console"
+           "</ProductName><UpdateEnabled>true</UpdateEnabled><Version><Major>3</Major><Minor>1</"
+           "Minor><SubMinor>5"
+           "</SubMinor><SubSubMinor>31502</SubSubMinor><StringRepresentation>3.1.5</"
+           "StringRepresentation><Update>"
+           "<UpdateName>N</UpdateName><UpdateDescription>Neu: \xc3\xbc\nand "
+           "more</UpdateDescription><FilePath>"
+           + filePath
+           + "</FilePath><FileSize>15360</FileSize><LocaleName>any</LocaleName><OsType>any</"
+             "OsType><DateTime>2026-01-02 "
+             "03:04:05</DateTime><DistributorName>T</DistributorName><Chargeable>false</"
+             "Chargeable><Status>released"
+             "</Status></Update></Version></Product></TessarineUpdates>";
+}
+
+void tst_Updater::initTestCase()
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    const QByteArray good = catalogue("Setup-3.1.5.31502.run");
+    writeFile(s("good.xml"), good);
+    writeFile(s("tricks.xml"), catalogue("../../etc/passwd"));
+    writeFile(s("clear.xml"), catalogue("http://127.0.0.1/p.run"));
+    writeFile(s("truncated.xml"), good.left(good.size() / 2));
+    writeFile(s("wrong.xml"), "<Updates>\n</Updates>");
+    writeFile(s("faulty.xml"), "<TessarineUpdates><Product/></TessarineUpdates>");
+    writeFile(s("deep.xml"), QByteArray("<a>").repeated(1000000));
+    writeFile(s("bomb.xml"),
+              "<!DOCTYPE b [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><b>&b;</b>");
+    writeFile(s("packed.xml"), qCompress(QByteArray(100000000, ' ')).mid(4));
+    QFile huge(m_root.filePath(s("huge.xml")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(Q_INT64_C(1) << 30));
+
+    const QString certificate = m_private.filePath(s("server.pem"));
+    const QString key = m_private.filePath(s("server.key"));
+    QProcess openssl;
+    openssl.start(
+        s("openssl"),
+        s("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=Test "
+          "-addext subjectAltName=IP:127.0.0.1 -keyout %1 -out %2")
+            .arg(key, certificate)
+            .split(QLatin1Char(' ')));
+    QVERIFY2(openssl.waitForFinished() && openssl.exitCode() == 0,
+             openssl.readAllStandardError().constData());
+    const QString secureBlock
+        = s("ssl_certificate %1;\nssl_certificate_key %2;\n"
+            "location = /to-clear { return 302 http://127.0.0.1/; }\n"
+            "location = /anonymous { if ($http_authorization) { return 409; } rewrite ^ /good.xml last; }\n");
+    QVERIFY2(m_secureServer.start(m_root.path(), secureBlock.arg(certificate, key), s("ssl")),
+             qPrintable(m_secureServer.errorString()));
+    const QString block
+        = s("location = /streamed { alias %1/huge.xml; ssi on; ssi_types *; }\n"
+            "location = /packed { alias %1/packed.xml; add_header Content-Encoding deflate; }\n"
+            "location = /moved { return 301 good.xml; }\n"
+            "location = /loop { return 302 /loop; }\n"
+            "location = /to-file { return 302 file:///etc/passwd; }\n"
+            "location = /to-user { return 302 http://user:secret@127.0.0.1/; }\n"
+            "location = /to-secure { return 307 %2; }\n"
+            "location = /to-clear-by-secure { return 302 %3; }\n"
+            "location = /empty { return 204; }\nlocation = /failing { return 500; }\n"
+            "location = /locked { if ($http_authorization != \"Basic dXNlcjpzZWNyZXQ=\") { return 401; }\n"
+            "                     rewrite ^ /good.xml last; }\n"
+            "location = /asks { return 407; }\nlocation = /gateway { return 503; }\n");
+    QVERIFY2(m_server.start(m_root.path(), block.arg(m_root.path(), m_secureServer.url(s("anonymous")),
+                                                     m_secureServer.url(s("to-clear")))),
+             qPrintable(m_server.errorString()));
+}
+
+Outcome tst_Updater::run(const QStringList &arguments, const QString &outputFile)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    process.start(QStringLiteral(UPDATER_PROGRAM), arguments);
+    if (!finished.wait(60000))
+        return Outcome();
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Outcome tst_Updater::check(const QString &url, const QStringList &more)
+{
+    return run(QStringList{s("--update"), s("check"), s("-i"), s("-ud"), s("-nr"), s("--url"), url} + more);
+}
+
+void tst_Updater::scenario_data()
+{
+    QTest::addColumn<QString>("path"); // "https:" for the secure server, "%1" for the port
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<ExitCode>("exitCode");
+    QTest::addColumn<QString>("says"); // on standard error
+    const QStringList trusting{s("--ca-file"), m_private.filePath(s("server.pem"))};
+    const auto row = [](const char *path, const QStringList &more, ExitCode exitCode, const char *says) {
+        QTest::addRow("%s %s", path, qPrintable(more.join(QLatin1Char(' '))))
+            << s(path) << more << exitCode << s(says);
+    };
+    row("good.xml", {}, ExitCode::UpdateFound, "");
+    row("good.xml", {s("--current-version"), s("3.1.5-31502")}, ExitCode::NoUpdate, "");
+    row("good.xml", {s("--product"), s("Another")}, ExitCode::NoUpdate, "");
+    row("good.xml", {s("--timeout"), s("0")}, ExitCode::UsageError, "the value of --timeout is not valid");
+    row("good.xml", {s("--config"), m_root.path()}, ExitCode::ConfigurationError, "it cannot be opened");
+    row("moved", {}, ExitCode::UpdateFound, "");
+    row("loop", {}, ExitCode::RedirectRefused, "more than 5 redirects");
+    row("to-file", {}, ExitCode::RedirectRefused, "it is no http or https address");
+    row("to-user", {}, ExitCode::RedirectRefused, "it holds user information");
+    row("to-secure", trusting, ExitCode::UpdateFound, "");
+    row("to-secure", {}, ExitCode::TlsError, "certificate");
+    row("to-clear-by-secure", trusting, ExitCode::RedirectRefused, "it leaves https for http");
+    row("https:to-clear", trusting, ExitCode::RedirectRefused, "it leaves https for http");
+    row("https:good.xml", trusting, ExitCode::UpdateFound, "");
+    row("https:good.xml", {}, ExitCode::TlsError, "certificate");
+    row("https:good.xml", {s("--ca-file"), s("/nowhere.pem")}, ExitCode::TlsError, "");
+    row("https://localhost:%1/good.xml", trusting, ExitCode::TlsError, "certificate");
+    row("https:clear.xml", trusting, ExitCode::BadCatalogue, "FilePath is refused: it leaves https for http");
+    row("clear.xml", {}, ExitCode::UpdateFound, "");
+    row("missing.xml", {}, ExitCode::HttpError, "the server answers with status 404");
+    row("failing", {}, ExitCode::HttpError, "the server answers with status 500");
+    row("empty", {}, ExitCode::HttpError, "the server answers with status 204");
+    row("gateway", {}, ExitCode::HttpError, "the server answers with status 503");
+    row("tricks.xml", {}, ExitCode::BadCatalogue, "FilePath is refused: its path leads elsewhere");
+    row("truncated.xml", {}, ExitCode::BadCatalogue, "Error in class 'CUpd");
+    row("wrong.xml", {}, ExitCode::BadCatalogue,
+        "Error in class 'CUpdates': wrong root element with tag name 'Updates'\n");
+    row("faulty.xml", {}, ExitCode::BadCatalogue,
+        "Error in class 'CUpdProduct': tag 'ProductName' does not satisfy 'minOccurs = 1' condition (and 1 "
+        "more)");
+    row("deep.xml", {}, ExitCode::BadCatalogue, "nested deeper");
+    row("bomb.xml", {}, ExitCode::BadCatalogue, "a document type declaration is not allowed");
+    row("packed", {}, ExitCode::BadCatalogue, "not UTF-8");
+    row("huge.xml", {}, ExitCode::TooLarge, "larger than allowed");
+    row("streamed", {}, ExitCode::TooLarge, "larger than allowed");
+    row("ftp://127.0.0.1/", {}, ExitCode::UsageError, "it is no http or https address");
+    row("http://nowhere.invalid/", {}, ExitCode::NoConnection, "cannot be fetched");
+}
+
+void tst_Updater::scenario()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, more);
+    QFETCH(ExitCode, exitCode);
+    QFETCH(QString, says);
+    QString url = m_server.url(path);
+    if (path.startsWith(s("https:")))
+        url = m_secureServer.url(path.mid(6));
+    if (path.contains(s("://")))
+        url = path.contains(s("%1")) ? path.arg(m_secureServer.port()) : path;
+
+    const Outcome outcome = check(url, more);
+    QVERIFY(!outcome.hasCrashed);
+    QVERIFY2(outcome.exitCode == int(exitCode), qPrintable(outcome.errors));
+    QVERIFY2(outcome.errors.contains(says), qPrintable(outcome.errors));
+    const bool isError = exitCode != ExitCode::UpdateFound && exitCode != ExitCode::NoUpdate;
+    QCOMPARE(outcome.errors.count(QLatin1Char('\n')), isError ? 1 : 0);
+    if (exitCode != ExitCode::UpdateFound) {
+        QCOMPARE(outcome.output, QString());
+        return;
+    }
+    QVERIFY2(outcome.output.startsWith(s("FILE_PATH: http")), qPrintable(outcome.output));
+    QVERIFY2(outcome.output.endsWith(s(".run\nUUID: -3.1.5-31502\nFILE_SIZE: 15 K\nCHECKSUM: \n"
+                                       "[BEGIN_UPDATE_DESCRIPTION]\nNeu: \xc3\xbc\nand more\n"
+                                       "[END_UPDATE_DESCRIPTION]\n")),
+             qPrintable(outcome.output));
+    // Children that ended so far; a document that was held whole would show.
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 400 * 1024, "more than 400 MiB of memory");
+}
+
+void tst_Updater::brokenServer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<ExitCode>("exitCode");
+    QTest::newRow("closes at once") << QByteArray() << ExitCode::NoConnection;
+    QTest::newRow("closes in the middle")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<Tessarine") << ExitCode::NoConnection;
+    QTest::newRow("speaks something else") << QByteArray("220 mail.example ESMTP\r\n") << ExitCode::HttpError;
+    QTest::newRow("sends headers without end")
+        << "HTTP/1.1 200 OK\r\n" + QByteArray("X-A: 0123456789\r\n").repeated(500000) << ExitCode::TooLarge;
+    QTest::newRow("redirects to a new line")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://h\\evil\r\nContent-Length: 0\r\n\r\n")
+        << ExitCode::RedirectRefused;
+}
+
+void tst_Updater::brokenServer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(ExitCode, exitCode);
+    const OneAnswerServer server(answer);
+    const Outcome outcome = check(server.url());
+    QVERIFY2(outcome.exitCode == int(exitCode), qPrintable(outcome.errors));
+    QCOMPARE(outcome.output, QString());
+    QCOMPARE(outcome.errors.count(QLatin1Char('\n')), 1);
+}
+
+void tst_Updater::serverThatComesBack()
+{
+    const QString url = m_server.url(s("good.xml"));
+    m_server.stop();
+    QCOMPARE(check(url).exitCode, int(ExitCode::NoConnection));
+    QVERIFY2(m_server.restart(), qPrintable(m_server.errorString()));
+    QCOMPARE(check(url).exitCode, int(ExitCode::UpdateFound));
+}
+
+void tst_Updater::proxy()
+{
+    const auto by = [](quint16 port) {
+        return QStringList{s("--proxy-server"),   s("127.0.0.1"),         s("--proxy-port"),
+                           QString::number(port), s("--proxy-try-count"), s("3")};
+    };
+    // Asked as a proxy, nginx serves the path of any host.
+    QCOMPARE(check(s("http://nowhere.invalid/good.xml"), by(m_server.port())).exitCode,
+             int(ExitCode::UpdateFound));
+    QCOMPARE(check(s("http://nowhere.invalid/asks"), by(m_server.port())).exitCode,
+             int(ExitCode::ProxyError));
+    QCOMPARE(check(s("http://nowhere.invalid/gateway"), by(m_server.port())).exitCode,
+             int(ExitCode::NoConnection));
+
+    const OneAnswerServer broken((QByteArray()));
+    QCOMPARE(check(m_server.url(s("good.xml")), by(broken.serverPort())).exitCode,
+             int(ExitCode::NoConnection));
+    QCOMPARE(broken.count, 3);
+
+    m_environment.insert(s("http_proxy"), s("http://127.0.0.1:%1").arg(m_server.port()));
+    QCOMPARE(check(s("http://nowhere.invalid/good.xml")).exitCode, int(ExitCode::NoConnection));
+    m_environment.remove(s("http_proxy"));
+}
+
+QString tst_Updater::writeConfiguration(const QString &url, const QByteArray &more)
+{
+    QFile file(m_private.filePath(s("updater.xml")));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("<TessarineUpdaterConfig><UpdateUrl>" + url.toUtf8()
+               + "</UpdateUrl><DownloadPath/><RemindPeriod>7</RemindPeriod><BuyLink/>" + more
+               + "</TessarineUpdaterConfig>");
+    return file.fileName();
+}
+
+void tst_Updater::configuration()
+{
+    const QString url = m_server.url(s("good.xml"));
+    const auto installed = [](const QByteArray &enabled, const QByteArray &build) {
+        return "<TessarineUpdates><Product><ProductName>Tessarine Console</ProductName><UpdateEnabled>"
+               + enabled
+               + "</UpdateEnabled><Version><Major>3</Major><Minor>1</Minor><SubMinor>5</"
+                 "SubMinor><SubSubMinor>"
+               + build
+               + "</SubSubMinor><StringRepresentation>3.1.5</StringRepresentation></Version></Product></"
+                 "TessarineUpdates>";
+    };
+    const auto checkWith = [this](const QString &file) {
+        return run({s("--started-by-gui"), s("--update"), s("check"), s("--config"), file});
+    };
+    QCOMPARE(checkWith(writeConfiguration(url)).exitCode, int(ExitCode::UpdateFound));
+    QCOMPARE(checkWith(writeConfiguration(url, installed("true", "31501"))).exitCode,
+             int(ExitCode::UpdateFound));
+    const Outcome current = checkWith(writeConfiguration(url, installed("true", "31502")));
+    QCOMPARE(current.exitCode, int(ExitCode::NoUpdate));
+    QCOMPARE(current.output, s("There is no update for Tessarine Console 3.1.5-31502.\n"));
+    QCOMPARE(checkWith(writeConfiguration(url, installed("false", "31501"))).exitCode,
+             int(ExitCode::NoUpdate));
+    QCOMPARE(checkWith(writeConfiguration(url, "<UpdateUrl>x</UpdateUrl>")).exitCode,
+             int(ExitCode::ConfigurationError));
+    QCOMPARE(run({s("--update"), s("check")}).exitCode, int(ExitCode::ConfigurationError));
+}
+
+void tst_Updater::passwordsStayWhereTheyBelong()
+{
+    const QString secret = s("http://user:secret@127.0.0.1:%1/%2");
+    const auto checkWith = [&](const char *path) {
+        return run({s("--update"), s("check"), s("--config"),
+                    writeConfiguration(secret.arg(m_server.port()).arg(s(path))), s("--ca-file"),
+                    m_private.filePath(s("server.pem"))});
+    };
+    const Outcome found = checkWith("locked");
+    QCOMPARE(found.exitCode, int(ExitCode::UpdateFound));
+    QVERIFY2(!found.output.contains(s("secret")), qPrintable(found.output));
+    QCOMPARE(checkWith("to-secure").exitCode, int(ExitCode::UpdateFound));
+    const Outcome missing = checkWith("missing.xml?token=secret");
+    QCOMPARE(missing.exitCode, int(ExitCode::HttpError));
+    QVERIFY2(!missing.errors.contains(s("secret")), qPrintable(missing.errors));
+    const Outcome shown = check(secret.arg(m_server.port()).arg(s("good.xml")));
+    QCOMPARE(shown.exitCode, int(ExitCode::UsageError));
+    QVERIFY2(!shown.errors.contains(s("secret")), qPrintable(shown.errors));
+}
+
+void tst_Updater::reportThatCannotBeWritten()
+{
+    const QStringList arguments{s("--update"), s("check"), s("--url"), m_server.url(s("good.xml"))};
+    QCOMPARE(run(arguments, s("/dev/full")).exitCode, int(ExitCode::OutputError));
+    // A pipe whose reader is gone.
+    const QString script = s("mkfifo %1; true <%1 & exec 4>%1; wait; exec \"$0\" --help >&4");
+    QCOMPARE(
+        QProcess::execute(s("sh"), {s("-c"), script.arg(m_private.filePath(s("pipe"))), s(UPDATER_PROGRAM)}),
+        int(ExitCode::OutputError));
+}
+
+void tst_Updater::interruptEndsTheTransfer()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString url = s("http://127.0.0.1:%1/").arg(silent.serverPort());
+    QCOMPARE(check(url, {s("--timeout"), s("1")}).exitCode, int(ExitCode::NoConnection));
+    while (silent.hasPendingConnections())
+        delete silent.nextPendingConnection();
+
+    QProcess process;
+    QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    process.start(QStringLiteral(UPDATER_PROGRAM), {s("--update"), s("check"), s("--url"), url});
+    QVERIFY(silent.waitForNewConnection(30000));
+    process.terminate();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+KOV_TEST_MAIN(QCoreApplication, tst_Updater)
+#include "tst_updater.moc"
