@@ -1,0 +1,270 @@
+#include "gui/help/Help.h"
+#include "gui/log/Log.h"
+#include "gui/window/CProgressDialog.h"
+#include "tests/support/KovTest.h"
+#include "tests/support/ModalWatchdog.h"
+#include "tests/support/OffscreenPlatform.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+
+using Window = CWindowInterface;
+
+class tst_Window : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void dialogTakesOverItsParentsMachine();
+    void openIsModalOnlyWithAParent();
+    void execKeepsADeleteOnCloseDialog();
+    void execEndsWithTheParent();
+    void geometryIsKeptByTitle();
+
+    void progressIsShownByItsOwnerOnly();
+    void progressValues();
+    void progressCancels_data();
+    void progressCancels();
+
+    void helpAddress_data();
+    void helpAddress();
+    void helpLinks_data();
+    void helpLinks();
+    void helpReportsWhatCannotBeOpened();
+};
+
+void tst_Window::initTestCase()
+{
+    ignoreOffscreenWarnings();
+    KovGui::setLogOutputFunction([](const char *, std::size_t) {});
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+}
+
+void tst_Window::dialogTakesOverItsParentsMachine()
+{
+    QWidget window;
+    QWidget child(&window);
+    window.setProperty("vmUuid", QStringLiteral("{vm}"));
+    window.setProperty("serverUuid", QStringLiteral("{server}"));
+    const CBaseDialog dialog(&child, Qt::WindowFlags(), Window::FramelessWindow | Window::NotAParent);
+    QCOMPARE(dialog.property("vmUuid").toString(), QStringLiteral("{vm}"));
+    QCOMPARE(dialog.property("serverUuid").toString(), QStringLiteral("{server}"));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!dialog.canBeParent());
+    QVERIFY(!CBaseDialog().dynamicPropertyNames().contains("vmUuid"));
+}
+
+void tst_Window::openIsModalOnlyWithAParent()
+{
+    QWidget window;
+    CBaseDialog child(&window);
+    CBaseDialog orphan;
+    child.open();
+    orphan.open();
+    QCOMPARE(child.windowModality(), Qt::WindowModal);
+    QVERIFY(orphan.isVisible() && !orphan.isModal());
+}
+
+void tst_Window::execKeepsADeleteOnCloseDialog()
+{
+    QPointer<CBaseDialog> dialog = new CBaseDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    bool marked = false;
+    const ModalWatchdog watchdog([&](QWidget *modal) {
+        marked = modal->property("DynProp_BlockingDialog").toBool();
+        dialog->done(3);
+    });
+    QCOMPARE(dialog->exec(), 3);
+    QVERIFY(marked);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("DynProp_BlockingDialog").isValid());
+    QTRY_VERIFY(!dialog);
+}
+
+void tst_Window::execEndsWithTheParent()
+{
+    auto *window = new QWidget;
+    auto *dialog = new CBaseDialog(window);
+    const ModalWatchdog watchdog([&](QWidget *) { delete window; });
+    QCOMPARE(dialog->exec(), 0);
+    QVERIFY(watchdog.hasActed());
+}
+
+void tst_Window::geometryIsKeptByTitle()
+{
+    const auto show = [](const QString &title, Window::CustomWindowFlags flags, const QSize &resized) {
+        CBaseDialog dialog(nullptr, Qt::WindowFlags(), flags);
+        dialog.setWindowTitle(title);
+        dialog.show();
+        const QSize shown = dialog.size();
+        dialog.resize(resized);
+        return shown;
+    };
+    const QString title = QStringLiteral("Report a/b\\c");
+    show(title, Window::SaveGeometry, QSize(432, 321));
+    QVERIFY(QSettings().contains(QStringLiteral("Other Windows/Report a_b_c")));
+    QCOMPARE(show(title, Window::SaveGeometry, QSize(111, 222)), QSize(432, 321));
+    QCOMPARE(show(title, Window::SaveGeometry, QSize(50, 50)), QSize(111, 222));
+    QVERIFY(show(title, Window::NoCustomFlags, QSize(50, 50)) != QSize(111, 222));
+    show(QString(), Window::SaveGeometry, QSize(50, 50));
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Other Windows"));
+    QCOMPARE(settings.allKeys().size(), 1);
+}
+
+void tst_Window::progressIsShownByItsOwnerOnly()
+{
+    CProgressDialog dialog;
+    dialog.setValue(50);
+    QTest::qWait(0);
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    dialog.setValue(100);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.testAttribute(Qt::WA_QuitOnClose));
+    dialog.setLabelText(QStringLiteral("<b>plain</b>"));
+    QCOMPARE(dialog.findChild<QLabel *>()->textFormat(), Qt::PlainText);
+    for (const QWidget *child : dialog.findChildren<QWidget *>())
+        QVERIFY2(!child->objectName().isEmpty(), child->metaObject()->className());
+}
+
+void tst_Window::progressValues()
+{
+    CProgressDialog dialog;
+    const QSignalSpy changed(&dialog, &CProgressDialog::valueChanged);
+    const auto valueAfter = [&](int minimum, int maximum, int value) {
+        dialog.setRange(minimum, maximum);
+        dialog.setValue(value);
+        return dialog.value();
+    };
+    QCOMPARE(valueAfter(0, 100, 42), 42);
+    QCOMPARE(valueAfter(0, 10, 11), 10);
+    QCOMPARE(valueAfter(5, 20, -1), 5);
+    QCOMPARE(valueAfter(5, 1, 7), 5);
+    QCOMPARE(valueAfter(0, 0, 7), 0);
+    QCOMPARE(changed.count(), 4);
+}
+
+void tst_Window::progressCancels_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<bool>("canceled");
+    QTest::addColumn<bool>("staysVisible");
+
+    QTest::newRow("button") << "button" << true << true << true;
+    QTest::newRow("Escape") << "escape" << true << true << true;
+    QTest::newRow("title bar") << "title bar" << true << true << true;
+    QTest::newRow("Escape without button") << "escape" << false << false << true;
+    QTest::newRow("title bar without button") << "title bar" << false << false << true;
+    QTest::newRow("the owner's close") << "close" << true << false << false;
+}
+
+void tst_Window::progressCancels()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, button);
+    CProgressDialog dialog;
+    dialog.setCancelButtonVisible(button);
+    dialog.show();
+    const QSignalSpy canceled(&dialog, &CProgressDialog::canceled);
+    for (int i = 0; i < 2; ++i) {
+        if (way == QLatin1String("button"))
+            dialog.findChild<QPushButton *>()->click();
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else if (way == QLatin1String("title bar"))
+            dialog.windowHandle()->close();
+        else
+            dialog.close();
+    }
+    QTEST(canceled.count() == 1, "canceled");
+    QTEST(dialog.wasCanceled(), "canceled");
+    QTEST(dialog.isVisible(), "staysVisible");
+    dialog.reset();
+    QVERIFY(!dialog.wasCanceled() && dialog.findChild<QPushButton *>()->isEnabled());
+}
+
+void tst_Window::helpAddress_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("web") << "https://h.example/@LOCALE@/@TOPIC@?l=@LOCALE@" << true
+                         << "https://h.example/de_DE/132?l=de_DE";
+    QTest::newRow("locale as host") << "http://@LOCALE@.example/" << true << "http://de_de.example/";
+    QTest::newRow("file") << "file:///usr/help/@TOPIC@.html" << true << "file:///usr/help/132.html";
+    QTest::newRow("no help") << "" << true << "";
+    QTest::newRow("network path") << "file://server/help" << false << "";
+    QTest::newRow("relative file") << "file:help/index.html" << false << "";
+    QTest::newRow("user information") << "https://me:secret@h.example/" << false << "";
+    QTest::newRow("script") << "javascript:alert(1)" << false << "";
+    QTest::newRow("no host") << "https:///@TOPIC@" << false << "";
+}
+
+void tst_Window::helpAddress()
+{
+    QFETCH(QString, base);
+    QVERIFY(Help::setBaseAddress(QString()));
+    QTEST(Help::setBaseAddress(base), "accepted");
+    QTEST(Help::topicUrl(Help::MessagesTopic).toString(), "url");
+    QVERIFY(Help::topicUrl(Help::NoTopic).isEmpty());
+}
+
+void tst_Window::helpLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("number") << "kovhelp:7"
+                            << "https://h.example/7";
+    QTest::newRow("topic") << "kovhelp://topic/7"
+                           << "https://h.example/7";
+    QTest::newRow("other host") << "kovhelp://other/7"
+                                << "";
+    QTest::newRow("no number") << "kovhelp:index"
+                               << "";
+    QTest::newRow("sign") << "kovhelp:+7"
+                          << "";
+    QTest::newRow("path trick") << "kovhelp://topic/../7"
+                                << "";
+    QTest::newRow("too large") << "kovhelp:99999999999"
+                               << "";
+    QTest::newRow("other scheme") << "https:7"
+                                  << "";
+    QTest::newRow("page") << "https://p.example/x"
+                          << "https://p.example/x";
+    QTest::newRow("file is no page") << "file:///etc/passwd"
+                                     << "";
+}
+
+void tst_Window::helpLinks()
+{
+    QFETCH(QString, link);
+    QString opened;
+    Help::setUrlOpener([&](const QUrl &url) {
+        opened = url.toString();
+        return true;
+    });
+    QVERIFY(Help::setBaseAddress(QStringLiteral("https://h.example/@TOPIC@")));
+    const QUrl url(link);
+    const bool done = url.scheme() == QLatin1String("kovhelp") ? Help::openLink(url) : Help::openWebPage(url);
+    QTEST(opened, "opened");
+    QCOMPARE(done, !opened.isEmpty());
+}
+
+void tst_Window::helpReportsWhatCannotBeOpened()
+{
+    Help::setUrlOpener([](const QUrl &) { return false; });
+    QVERIFY(Help::setBaseAddress(QStringLiteral("https://h.example/")));
+    QVERIFY(!Help::openTopic(Help::MessagesTopic));
+    QVERIFY(Help::setBaseAddress(QString()));
+    QVERIFY(!Help::openTopic(Help::MessagesTopic));
+}
+
+KOV_TEST_MAIN(QApplication, tst_Window)
+#include "tst_window.moc"
