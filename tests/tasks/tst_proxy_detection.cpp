@@ -1,0 +1,242 @@
+#include "gui/tasks/CInitAutoProxyThread.h"
+#include "gui/tasks/CTaskGetProxyInfo.h"
+#include "gui/tasks/CTaskHttpOperation.h"
+#include "gui/tasks/TaskIds.h"
+#include "tests/support/KovTest.h"
+#include "tests/tasks/ProxyFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString asked = QStringLiteral("http://user:secret@origin.invalid/a/page?token=secret#part");
+
+std::unique_ptr<CTaskGetProxyInfo> detection(bool withCredentials = false)
+{
+    return std::make_unique<CTaskGetProxyInfo>(new CTaskId_GetProxyInfo(asked, withCredentials));
+}
+
+void useScript(const QString &url)
+{
+    setPreference("Automatic Config Url Enabled", true);
+    setPreference("Automatic Config Url", url);
+}
+
+/// A port that nobody listens on.
+quint16 deadPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QString text(const QNetworkProxy &proxy)
+{
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        return QStringLiteral("none");
+    return proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port());
+}
+
+} // namespace
+
+class tst_ProxyDetection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QSettings().clear();
+        for (const char *name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+    }
+
+    void scripts_data();
+    void scripts();
+    void systemSettings();
+    void userProxyIsNotAskedAbout();
+    void nothingToAskForCredentials();
+    void scriptServerThatNeverAnswers_data();
+    void scriptServerThatNeverAnswers();
+    void quitWhileTheScriptServerIsSilent();
+    void refusedProxyIsNotBypassed();
+};
+
+void tst_ProxyDetection::scripts_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // ALIVE, DEAD and DEAD2 stand for addresses
+    QTest::addColumn<QByteArray>("proxy");
+    const auto row = [](const char *name, const char *answer, const char *proxy) {
+        QTest::newRow(name) << QByteArray(answer) << QByteArray(proxy);
+    };
+    row("one", "'PROXY ALIVE'", "ALIVE");
+    row("one that is dead is still the one", "'PROXY DEAD'", "DEAD");
+    row("the next of a dead one", "'PROXY DEAD; PROXY ALIVE; DIRECT'", "ALIVE");
+    row("direct behind a dead one", "'PROXY DEAD; DIRECT'", "none");
+    row("never direct where it is not named", "'PROXY DEAD; PROXY DEAD2'", "DEAD");
+    row("direct first", "'DIRECT; PROXY ALIVE'", "none");
+    row("another kind is passed over", "'SOCKS ALIVE; PROXY ALIVE'", "ALIVE");
+    row("no user, no query, no fragment for the script",
+        "url == 'http://origin.invalid/a/page' ? 'PROXY ALIVE' : 'DIRECT'", "ALIVE");
+    row("broken", "nonsense(", "none");
+}
+
+void tst_ProxyDetection::scripts()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, proxy);
+    QTcpServer alive;
+    alive.listen(QHostAddress::LocalHost);
+    const QByteArray dead = QByteArray::number(deadPort());
+    const auto filled = [&](QByteArray text) {
+        text.replace("ALIVE", "127.0.0.1:" + QByteArray::number(alive.serverPort()));
+        return text.replace("DEAD2", "127.0.0.1:1").replace("DEAD", "127.0.0.1:" + dead);
+    };
+    RecordingServer web([&](const QByteArray &) {
+        return response("200 OK", "Content-Type: application/x-ns-proxy-autoconfig\r\nConnection: close\r\n",
+                        "function FindProxyForURL(url, host) { return " + filled(answer) + "; }");
+    });
+    useScript(QStringLiteral("http://127.0.0.1:%1/proxy.pac").arg(web.serverPort()));
+    // Exceptions of the environment are not the script's.
+    qputenv("no_proxy", "origin.invalid");
+    const auto task = detection();
+    QCOMPARE(resultOf(*task), KOV_SUCCESS);
+    QCOMPARE(web.heads.size(), 1);
+    QCOMPARE(text(task->proxy()), QString::fromLatin1(filled(proxy)));
+    QCOMPARE(task->proxy().user(), QString());
+    QVERIFY(!logFile().contains("secret"));
+}
+
+void tst_ProxyDetection::systemSettings()
+{
+    qputenv("http_proxy", "http://user:secret@127.0.0.1:99/");
+    const auto task = detection();
+    QCOMPARE(resultOf(*task), KOV_SUCCESS);
+    QCOMPARE(text(task->proxy()), QStringLiteral("127.0.0.1:99"));
+    QCOMPARE(task->proxy().user() + task->proxy().password(), QString());
+    setPreference("Import Settings From IE", false);
+    const auto off = detection();
+    QCOMPARE(resultOf(*off), KOV_SUCCESS);
+    QCOMPARE(text(off->proxy()), QStringLiteral("none"));
+}
+
+void tst_ProxyDetection::userProxyIsNotAskedAbout()
+{
+    qputenv("http_proxy", "http://127.0.0.1:99/");
+    setPreference("Proxy Enabled", true);
+    setPreference("Proxy Http Host", QStringLiteral("mine.lan"));
+    setPreference("Proxy Http Port", QStringLiteral("3128"));
+    const auto task = detection();
+    QCOMPARE(resultOf(*task), KOV_SUCCESS);
+    QCOMPARE(text(task->proxy()), QStringLiteral("mine.lan:3128"));
+    QVERIFY(logFile().contains("Set user defined proxy host = mine.lan, port = 3128, user == \n"));
+    // Without a host there is none, and the system is asked.
+    setPreference("Proxy Http Host", QString());
+    const auto other = detection();
+    QCOMPARE(resultOf(*other), KOV_SUCCESS);
+    QCOMPARE(text(other->proxy()), QStringLiteral("127.0.0.1:99"));
+}
+
+void tst_ProxyDetection::nothingToAskForCredentials()
+{
+    setPreference("Import Settings From IE", false);
+    const auto task = detection(true);
+    QCOMPARE(resultOf(*task), KOV_RESULT(15354));
+    QCOMPARE(text(task->proxy()), QStringLiteral("none"));
+}
+
+void tst_ProxyDetection::scriptServerThatNeverAnswers_data()
+{
+    QTest::addColumn<bool>("isTerminated");
+    QTest::newRow("given up in time") << false;
+    QTest::newRow("terminated") << true;
+}
+
+void tst_ProxyDetection::scriptServerThatNeverAnswers()
+{
+    QFETCH(bool, isTerminated);
+    RecordingServer silent([](const QByteArray &) { return QByteArray(); });
+    int hangUps = 0;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        for (auto *socket : silent.findChildren<QTcpSocket *>())
+            connect(socket, &QTcpSocket::disconnected, this, [&hangUps] { ++hangUps; });
+    });
+    useScript(QStringLiteral("http://127.0.0.1:%1/proxy.pac").arg(silent.serverPort()));
+    const auto task = detection();
+    auto *timer = task->findChild<QTimer *>(QStringLiteral("proxyDetectionTimer"));
+    QVERIFY(timer->interval() <= 10000);
+    int beats = 0;
+    qint64 longest = 0;
+    QElapsedTimer sinceLast;
+    QTimer heart;
+    connect(&heart, &QTimer::timeout, this, [&] {
+        longest = qMax(longest, sinceLast.restart());
+        ++beats;
+    });
+    sinceLast.start();
+    heart.start(10);
+    task->execute();
+    QTRY_COMPARE(silent.heads.size(), 1);
+    QTRY_VERIFY(beats >= 30);
+    QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+    QVERIFY(!task->isFinished() && timer->isActive());
+    if (isTerminated)
+        task->terminate(KOV_ERR_CANCELLED);
+    else
+        timer->start(0);
+    QTRY_VERIFY(task->isFinished());
+    QCOMPARE(task->getResult(), isTerminated ? KOV_ERR_CANCELLED : KOV_SUCCESS);
+    QCOMPARE(text(task->proxy()), QStringLiteral("none"));
+    // Whoever waited for the server is gone as well.
+    QTRY_COMPARE(hangUps, 1);
+}
+
+void tst_ProxyDetection::quitWhileTheScriptServerIsSilent()
+{
+    RecordingServer silent([](const QByteArray &) { return QByteArray(); });
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--ask-and-quit"), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())});
+    QTRY_COMPARE(silent.heads.size(), 1);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    process.write("quit\n");
+    process.closeWriteChannel();
+    QTRY_COMPARE(process.state(), QProcess::NotRunning);
+    QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(process.readAll(), QByteArray());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void tst_ProxyDetection::refusedProxyIsNotBypassed()
+{
+    RecordingServer origin([](const QByteArray &) { return response("200 OK"); });
+    const QNetworkProxy refusing(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort());
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(origin.serverPort()));
+    CTaskHttpOperation task(QNetworkRequest(url), QNetworkAccessManager::GetOperation, QString(), &refusing,
+                            nullptr, CTaskHttpOperation::KeepParser, QByteArray());
+    QCOMPARE(resultOf(task), KOV_ERR_FAILURE);
+    QCOMPARE(origin.connections, 0);
+}
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment environment;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_ProxyDetection"));
+    if (argc == 3 && qstrcmp(argv[1], "--ask-and-quit") == 0) {
+        auto *thread = new Tessarine::CInitAutoProxyThread(asked, QString::fromLocal8Bit(argv[2]));
+        thread->start();
+        getchar();
+        return 0;
+    }
+    tst_ProxyDetection test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_proxy_detection.moc"
