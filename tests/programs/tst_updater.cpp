@@ -1,8 +1,11 @@
 #include "gui/update/catalogue/CUpdaterConfig.h"
 #include "gui/update/catalogue/UpdaterExitCode.h"
+#include "programs/updater/OfferStore.h"
 #include "tests/support/KovTest.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/SampleSignature.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -46,9 +49,27 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
+Signature::Statement packageStatement()
+{
+    Signature::Statement statement = sampleStatement(Signature::Role::Package);
+    statement.size = 15360;
+    return statement;
+}
+
+/// A signature to be made; without a key it is missing.
+struct Signed
+{
+    Signature::Statement statement;
+    QString key = QStringLiteral("first");
+};
+
+/// What goes wrong with the signatures of catalogue and package.
+using Alteration = void (*)(Signed &catalogue, Signed &package);
+
 } // namespace
 
 Q_DECLARE_METATYPE(ExitCode)
+Q_DECLARE_METATYPE(Alteration)
 
 /// The real program against real servers.
 class tst_Updater : public QObject
@@ -66,6 +87,10 @@ private Q_SLOTS:
     void passwordsStayWhereTheyBelong();
     void reportThatCannotBeWritten();
     void interruptEndsTheTransfer();
+    void signature_data();
+    void signature();
+    void replay();
+    void publishing();
 
 private:
     void writeFile(const QString &name, const QByteArray &content);
@@ -86,6 +111,8 @@ void tst_Updater::writeFile(const QString &name, const QByteArray &content)
     QFile file(m_root.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+    QVERIFY(signSample(file.fileName(), sampleStatement(Signature::Role::Catalogue)));
 }
 
 QByteArray tst_Updater::catalogue(const QByteArray &filePath) const
@@ -112,7 +139,8 @@ void tst_Updater::initTestCase()
     const QByteArray good = catalogue("Setup-3.1.5.31502.run");
     writeFile(s("good.xml"), good);
     writeFile(s("tricks.xml"), catalogue("../../etc/passwd"));
-    writeFile(s("clear.xml"), catalogue("http://127.0.0.1/p.run"));
+    for (const char *package : {"Setup-3.1.5.31502.run", "p.run"})
+        QVERIFY(signSample(m_root.filePath(s(package)), packageStatement()));
     writeFile(s("truncated.xml"), good.left(good.size() / 2));
     writeFile(s("wrong.xml"), "<Updates>\n</Updates>");
     writeFile(s("faulty.xml"), "<TessarineUpdates><Product/></TessarineUpdates>");
@@ -134,28 +162,31 @@ void tst_Updater::initTestCase()
             .split(QLatin1Char(' ')));
     QVERIFY2(openssl.waitForFinished() && openssl.exitCode() == 0,
              openssl.readAllStandardError().constData());
-    const QString secureBlock
-        = s("ssl_certificate %1;\nssl_certificate_key %2;\n"
-            "location = /to-clear { return 302 http://127.0.0.1/; }\n"
-            "location = /anonymous { if ($http_authorization) { return 409; } rewrite ^ /good.xml last; }\n");
+    const QString secureBlock = s("ssl_certificate %1;\nssl_certificate_key %2;\n"
+                                  "location = /to-clear { return 302 http://127.0.0.1/; }\n"
+                                  "location /anonymous { if ($http_authorization) { return 409; } rewrite "
+                                  "^/anonymous(.*)$ $1 last; }\n");
     QVERIFY2(m_secureServer.start(m_root.path(), secureBlock.arg(certificate, key), s("ssl")),
              qPrintable(m_secureServer.errorString()));
     const QString block
         = s("location = /streamed { alias %1/huge.xml; ssi on; ssi_types *; }\n"
-            "location = /packed { alias %1/packed.xml; add_header Content-Encoding deflate; }\n"
-            "location = /moved { return 301 good.xml; }\n"
+            "location ~ ^/packed(.*)$ { alias %1/packed.xml$1; add_header Content-Encoding deflate; }\n"
+            "location ~ ^/moved(.*)$ { return 301 good.xml$1; }\n"
             "location = /loop { return 302 /loop; }\n"
             "location = /to-file { return 302 file:///etc/passwd; }\n"
             "location = /to-user { return 302 http://user:secret@127.0.0.1/; }\n"
-            "location = /to-secure { return 307 %2; }\n"
+            "location ~ ^/to-secure(.*)$ { return 307 %2$1; }\n"
             "location = /to-clear-by-secure { return 302 %3; }\n"
             "location = /empty { return 204; }\nlocation = /failing { return 500; }\n"
-            "location = /locked { if ($http_authorization != \"Basic dXNlcjpzZWNyZXQ=\") { return 401; }\n"
-            "                     rewrite ^ /good.xml last; }\n"
+            "location /locked { if ($http_authorization != \"Basic dXNlcjpzZWNyZXQ=\") { return 401; }\n"
+            "                   rewrite ^/locked(.*)$ $1 last; }\n"
             "location = /asks { return 407; }\nlocation = /gateway { return 503; }\n");
-    QVERIFY2(m_server.start(m_root.path(), block.arg(m_root.path(), m_secureServer.url(s("anonymous")),
-                                                     m_secureServer.url(s("to-clear")))),
-             qPrintable(m_server.errorString()));
+    QVERIFY2(
+        m_server.start(m_root.path(), block.arg(m_root.path(), m_secureServer.url(s("anonymous/good.xml")),
+                                                m_secureServer.url(s("to-clear")))),
+        qPrintable(m_server.errorString()));
+    writeFile(s("clear.xml"), catalogue(m_server.url(s("p.run")).toUtf8()));
+    writeFile(s("elsewhere.xml"), catalogue(m_secureServer.url(s("anonymous/p.run")).toUtf8()));
 }
 
 Outcome tst_Updater::run(const QStringList &arguments, const QString &outputFile)
@@ -191,7 +222,7 @@ void tst_Updater::scenario_data()
     };
     row("good.xml", {}, ExitCode::UpdateFound, "");
     row("good.xml", {s("--current-version"), s("3.1.5-31502")}, ExitCode::NoUpdate, "");
-    row("good.xml", {s("--product"), s("Another")}, ExitCode::NoUpdate, "");
+    row("good.xml", {s("--product"), s("Another")}, ExitCode::CatalogueNotTrusted, "for another product\n");
     row("good.xml", {s("--timeout"), s("0")}, ExitCode::UsageError, "the value of --timeout is not valid");
     row("good.xml", {s("--config"), m_root.path()}, ExitCode::ConfigurationError, "it cannot be opened");
     row("moved", {}, ExitCode::UpdateFound, "");
@@ -367,10 +398,11 @@ void tst_Updater::passwordsStayWhereTheyBelong()
                     writeConfiguration(secret.arg(m_server.port()).arg(s(path))), s("--ca-file"),
                     m_private.filePath(s("server.pem"))});
     };
-    const Outcome found = checkWith("locked");
+    const Outcome found = checkWith("locked/good.xml");
     QCOMPARE(found.exitCode, int(ExitCode::UpdateFound));
     QVERIFY2(!found.output.contains(s("secret")), qPrintable(found.output));
     QCOMPARE(checkWith("to-secure").exitCode, int(ExitCode::UpdateFound));
+    QCOMPARE(checkWith("elsewhere.xml").exitCode, int(ExitCode::UpdateFound));
     const Outcome missing = checkWith("missing.xml?token=secret");
     QCOMPARE(missing.exitCode, int(ExitCode::HttpError));
     QVERIFY2(!missing.errors.contains(s("secret")), qPrintable(missing.errors));
@@ -407,6 +439,143 @@ void tst_Updater::interruptEndsTheTransfer()
     QVERIFY(finished.wait(10000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void tst_Updater::signature_data()
+{
+    QTest::addColumn<Alteration>("alter");
+    QTest::addColumn<ExitCode>("exitCode");
+    QTest::addColumn<QString>("says");
+    const auto row = [](const char *name, Alteration alter, ExitCode code, const char *says) {
+        QTest::newRow(name) << alter << code << s(says);
+    };
+    const ExitCode untrusted = ExitCode::CatalogueNotTrusted;
+    const ExitCode outdated = ExitCode::CatalogueOutdated;
+    row(
+        "second key", [](Signed &c, Signed &p) { c.key = p.key = s("second"); }, ExitCode::UpdateFound, "");
+    row(
+        "none", [](Signed &c, Signed &) { c.key.clear(); }, untrusted,
+        "s.xml is not trusted: it has no signature");
+    row(
+        "unknown key", [](Signed &c, Signed &) { c.key = s("unknown"); }, untrusted, "does not know");
+    row(
+        "expired",
+        [](Signed &c, Signed &) { c.statement.expires = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC); },
+        outdated, "s.xml is out of date: its signature expired at 2026-01-01T00:00:00Z");
+    row(
+        "a package's", [](Signed &c, Signed &p) { c = p; }, untrusted, "for a file of another kind");
+    row(
+        "package: none", [](Signed &, Signed &p) { p.key.clear(); }, untrusted,
+        "s.run is not trusted: it has no signature");
+    row(
+        "package: a catalogue's", [](Signed &c, Signed &p) { p = c; }, untrusted,
+        "for a file of another kind");
+    row(
+        "package: unknown key", [](Signed &, Signed &p) { p.key = s("unknown"); }, untrusted,
+        "does not know");
+    row(
+        "package: another product", [](Signed &, Signed &p) { p.statement.product = s("Another"); },
+        untrusted, "for another product");
+    row(
+        "package: an older version",
+        [](Signed &, Signed &p) {
+            p.statement.version = {3, 1, 4, 31301};
+        },
+        untrusted, "for another version");
+    row(
+        "package: another size", [](Signed &, Signed &p) { --p.statement.size; }, untrusted,
+        "for a file of another size");
+    row(
+        "package: expired",
+        [](Signed &, Signed &p) { p.statement.expires = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC); },
+        outdated, "s.run is out of date");
+}
+
+void tst_Updater::signature()
+{
+    QFETCH(Alteration, alter);
+    QFETCH(ExitCode, exitCode);
+    QFETCH(QString, says);
+    writeFile(s("s.xml"), catalogue("s.run"));
+    Signed ofCatalogue{sampleStatement(Signature::Role::Catalogue)};
+    Signed ofPackage{packageStatement()};
+    alter(ofCatalogue, ofPackage);
+    for (const auto &[name, made] : {std::pair(s("s.xml"), ofCatalogue), std::pair(s("s.run"), ofPackage)}) {
+        QFile::remove(m_root.filePath(name + s(".sig")));
+        QVERIFY(made.key.isEmpty() || signSample(m_root.filePath(name), made.statement, made.key));
+    }
+    const Outcome outcome = check(m_server.url(s("s.xml")));
+    QVERIFY2(outcome.exitCode == int(exitCode), qPrintable(outcome.errors));
+    QVERIFY2(outcome.errors.contains(says), qPrintable(outcome.errors));
+    QCOMPARE(outcome.output.isEmpty(), exitCode != ExitCode::UpdateFound);
+    QCOMPARE(outcome.errors.count(QLatin1Char('\n')), says.isEmpty() ? 0 : 1);
+}
+
+void tst_Updater::replay()
+{
+    const auto checkWith = [this](quint64 counter, const QStringList &more = {}) {
+        Signature::Statement statement = sampleStatement(Signature::Role::Catalogue);
+        statement.counter = counter;
+        signSample(m_root.filePath(s("s.xml")), statement);
+        return check(m_server.url(s("s.xml")), more);
+    };
+    writeFile(s("s.xml"), catalogue("p.run"));
+    m_environment.insert(s("XDG_DATA_HOME"), m_private.filePath(s("fresh")));
+    QCOMPARE(checkWith(7).exitCode, int(ExitCode::UpdateFound));
+    const Outcome replayed = checkWith(6);
+    QCOMPARE(replayed.exitCode, int(ExitCode::CatalogueOutdated));
+    QVERIFY2(replayed.errors.endsWith(s("it is older than one seen before\n")), qPrintable(replayed.errors));
+    QCOMPARE(checkWith(7).exitCode, int(ExitCode::UpdateFound));
+
+    const OfferStore store(m_private.filePath(s("fresh/tessarine/updater")));
+    QCOMPARE(store.catalogueCounter(s("Tessarine Console")), quint64(7));
+    const Signature::PublicKey key = Signature::builtInKeys().value(0);
+    Signature::Statement offered;
+    QCOMPARE(Signature::read(store.packageSignature(s("Tessarine Console"), s("p.run")), {key}, &offered),
+             QString());
+    QCOMPARE(offered.version, packageStatement().version);
+
+    m_environment.insert(s("XDG_DATA_HOME"), s("/dev/null"));
+    const Outcome forgetful = checkWith(8, {s("--current-version"), s("9.0.0.0")});
+    QCOMPARE(forgetful.exitCode, int(ExitCode::InternalError));
+    QVERIFY2(forgetful.errors.contains(s("cannot be remembered")), qPrintable(forgetful.errors));
+    QCOMPARE(forgetful.output, QString());
+    m_environment.remove(s("XDG_DATA_HOME"));
+}
+
+void tst_Updater::publishing()
+{
+    const QString key = m_private.filePath(s("own.key"));
+    const Outcome made = run({s("generate-key"), key});
+    QCOMPARE(made.exitCode, 0);
+    QCOMPARE(QFile::permissions(key) & 0x0077, QFile::Permissions());
+    QCOMPARE(run({s("generate-key"), key}).exitCode, int(ExitCode::OutputError));
+
+    writeFile(s("own.run"), "content");
+    const QString file = m_root.filePath(s("own.run"));
+    const auto sign = [&](const QStringList &more) {
+        return run(
+            QStringList{s("sign"), file, s("--key"), key, s("--role"), s("package"), s("--product"), s("Ü")}
+            + more);
+    };
+    const QStringList good{s("--version"), s("1.2.3.4"), s("--expires"), s("2999-01-01T00:00:00Z")};
+    const QVector<QStringList> refused{{},
+                                       good.mid(2),
+                                       good.mid(0, 2)
+                                           + QStringList{s("--expires"), s("2020-01-01T00:00:00Z")},
+                                       good + QStringList{s("--output"), key},
+                                       good + QStringList{s("--counter"), s("-1")}};
+    for (const QStringList &bad : refused)
+        QCOMPARE(sign(bad).exitCode, int(ExitCode::UsageError));
+    QCOMPARE(sign(good).errors, QString());
+    QFile signature(file + s(".sig"));
+    QVERIFY(signature.open(QIODevice::ReadOnly));
+    Signature::Statement statement;
+    const QByteArray printed = QByteArray::fromHex(made.output.trimmed().toLatin1());
+    QCOMPARE(Signature::read(signature.readAll(), {printed}, &statement), QString());
+    QCOMPARE(statement.product, s("Ü"));
+    QVERIFY(qAbs(qint64(statement.counter) - QDateTime::currentSecsSinceEpoch()) < 600);
+    QCOMPARE(statement.digest, QCryptographicHash::hash("content", QCryptographicHash::Sha512));
 }
 
 KOV_TEST_MAIN(QCoreApplication, tst_Updater)
