@@ -5,13 +5,9 @@
 #include "tests/support/KovTest.h"
 #include "tests/tasks/ProxyFixture.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryFile>
-
 namespace {
 
-const QString asked = QStringLiteral("http://user:secret@origin.invalid/a/page?token=secret#part");
+const QString asked = "http://user:secret@origin.invalid/a/page?token=secret#part";
 
 std::unique_ptr<CTaskGetProxyInfo> detection(bool withCredentials = false)
 {
@@ -35,9 +31,9 @@ quint16 deadPort()
 QString text(const QNetworkProxy &proxy)
 {
     if (proxy.type() == QNetworkProxy::DefaultProxy)
-        return QStringLiteral("none");
-    const QString kind = proxy.type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("socks ") : QString();
-    return kind + proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port());
+        return "none";
+    const QString kind = proxy.type() == QNetworkProxy::Socks5Proxy ? "socks " : QString();
+    return kind + proxy.hostName() + ':' + QString::number(proxy.port());
 }
 
 } // namespace
@@ -57,35 +53,33 @@ private Q_SLOTS:
 
     void scripts_data()
     {
-        QTest::addColumn<QByteArray>("answer"); // ALIVE, DEAD and DEAD2 stand for addresses
-        QTest::addColumn<QByteArray>("proxy");
-        QTest::addColumn<QByteArray>("error"); // a part of the only one in the log
-        row<QByteArray>("one", "'PROXY ALIVE'", "ALIVE", "");
-        row<QByteArray>("one that is dead is still the one", "'PROXY DEAD'", "DEAD", "");
-        row<QByteArray>("the next of a dead one", "'PROXY DEAD; PROXY ALIVE; DIRECT'", "ALIVE", "");
-        row<QByteArray>("direct behind a dead one", "'PROXY DEAD; DIRECT'", "none", "");
-        row<QByteArray>("never direct where it is not named", "'PROXY DEAD; PROXY DEAD2'", "DEAD", "");
-        row<QByteArray>("direct first", "'DIRECT; PROXY ALIVE'", "none", "");
-        row<QByteArray>("SOCKS first", "'SOCKS ALIVE; PROXY ALIVE'", "socks ALIVE", "");
-        row<QByteArray>("SOCKS only", "'SOCKS5 DEAD'", "socks DEAD", "");
-        row<QByteArray>("what is not supported comes last", "'SOCKS4 ALIVE; PROXY ALIVE'", "ALIVE", "");
-        row<QByteArray>("and is no direct connection", "'SOCKS4 DEAD'", "socks DEAD", "supported kind");
-        row<QByteArray>("nor is encryption", "'HTTPS DEAD'", "DEAD", "");
-        row<QByteArray>("nor is nonsense", "'TOASTER DEAD'", "unsupported-proxy.invalid:1", "supported kind");
-        row<QByteArray>("no answer is direct", "null", "none", "");
-        row<QByteArray>("no user, no query, no fragment for the script",
-                        "url == 'http://origin.invalid/a/page' ? 'PROXY ALIVE' : 'DIRECT'", "ALIVE", "");
-        row<QByteArray>("broken", "nonsense(", "none", "script is broken");
-        row<QByteArray>("fails", "no.such.thing", "none", "script is broken");
-        row<QByteArray>("greedy", "(function() { for (var a = [];;) a.push(new Array(100000).fill(1)); })()",
-                        "none", "too much memory");
-        row<QByteArray>("too long", "'" + QByteArray(1100000, 'x') + "'", "none", "script cannot be had");
+        // answer: ALIVE, DEAD and DEAD2 stand for addresses; error: a part of the only one in the log
+        Table<QByteArray, QByteArray, QByteArray> row;
+        row("one", "'PROXY ALIVE'", "ALIVE", "");
+        row("one that is dead is still the one", "'PROXY DEAD'", "DEAD", "");
+        row("the next of a dead one", "'PROXY DEAD; PROXY ALIVE; DIRECT'", "ALIVE", "");
+        row("direct behind a dead one", "'PROXY DEAD; DIRECT'", "none", "");
+        row("never direct where it is not named", "'PROXY DEAD; PROXY DEAD2'", "DEAD", "");
+        row("direct first", "'DIRECT; PROXY ALIVE'", "none", "");
+        row("SOCKS first", "'SOCKS ALIVE; PROXY ALIVE'", "socks ALIVE", "");
+        row("SOCKS only", "'SOCKS5 DEAD'", "socks DEAD", "");
+        row("what is not supported comes last", "'SOCKS4 ALIVE; PROXY ALIVE'", "ALIVE", "");
+        row("and is no direct connection", "'SOCKS4 DEAD'", "socks DEAD", "supported kind");
+        row("nor is encryption", "'HTTPS DEAD'", "DEAD", "");
+        row("nor is nonsense", "'TOASTER DEAD'", "unsupported-proxy.invalid:1", "supported kind");
+        row("no answer is direct", "null", "none", "");
+        row("no user, no query, no fragment for the script",
+            "url == 'http://origin.invalid/a/page' ? 'PROXY ALIVE' : 'DIRECT'", "ALIVE", "");
+        row("broken", "nonsense(", "none", "script is broken");
+        row("fails", "no.such.thing", "none", "script is broken");
+        row("greedy", "(function() { for (var a = [];;) a.push(new Array(100000).fill(1)); })()", "none",
+            "too much memory");
+        row("too long", "'" + QByteArray(1100000, 'x') + "'", "none", "script cannot be had");
     }
 
     void scripts()
     {
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, proxy);
+        const auto [answer, proxy, error] = cells<QByteArray, QByteArray, QByteArray>();
         QTcpServer alive;
         alive.listen(QHostAddress::LocalHost);
         const QByteArray dead = QByteArray::number(deadPort());
@@ -98,13 +92,12 @@ private Q_SLOTS:
                 "200 OK", "Content-Type: application/x-ns-proxy-autoconfig\r\nConnection: close\r\n",
                 "function FindProxyForURL(url, host) { return " + filled(answer) + "; }");
         });
-        useScript(QStringLiteral("http://127.0.0.1:%1/proxy.pac").arg(web.serverPort()));
+        useScript(QString("http://127.0.0.1:%1/proxy.pac").arg(web.serverPort()));
         // Exceptions of the environment are not the script's, nor are the settings of a desktop.
         qputenv("no_proxy", "origin.invalid");
         const int errors = logFile().count("(!)Error:");
         const auto task = detection();
         QCOMPARE(resultOf(*task), KOV_SUCCESS);
-        QFETCH(QByteArray, error);
         QCOMPARE(logFile().count("(!)Error:") - errors, error.isEmpty() ? 0 : 1);
         QVERIFY(logFile().contains(error));
         QCOMPARE(web.requests.size(), 1);
@@ -118,27 +111,27 @@ private Q_SLOTS:
         qputenv("http_proxy", "http://user:secret@127.0.0.1:99/");
         const auto task = detection();
         QCOMPARE(resultOf(*task), KOV_SUCCESS);
-        QCOMPARE(text(task->proxy()), QStringLiteral("127.0.0.1:99"));
+        QCOMPARE(text(task->proxy()), "127.0.0.1:99");
         QCOMPARE(task->proxy().user() + task->proxy().password(), QString());
         setPreference("Import Settings From IE", false);
         const auto off = detection();
         QCOMPARE(resultOf(*off), KOV_SUCCESS);
-        QCOMPARE(text(off->proxy()), QStringLiteral("none"));
+        QCOMPARE(text(off->proxy()), "none");
     }
 
     void userProxyIsNotAskedAbout()
     {
         qputenv("http_proxy", "http://127.0.0.1:99/");
-        useProxy(QStringLiteral("mine.lan"), 3128);
+        useProxy("mine.lan", 3128);
         const auto task = detection();
         QCOMPARE(resultOf(*task), KOV_SUCCESS);
-        QCOMPARE(text(task->proxy()), QStringLiteral("mine.lan:3128"));
+        QCOMPARE(text(task->proxy()), "mine.lan:3128");
         QVERIFY(logFile().contains("Set user defined proxy host = mine.lan, port = 3128, user == \n"));
         // Without a host there is none, and the system is asked.
         setPreference("Proxy Http Host", QString());
         const auto other = detection();
         QCOMPARE(resultOf(*other), KOV_SUCCESS);
-        QCOMPARE(text(other->proxy()), QStringLiteral("127.0.0.1:99"));
+        QCOMPARE(text(other->proxy()), "127.0.0.1:99");
     }
 
     void nothingToAskForCredentials()
@@ -146,23 +139,23 @@ private Q_SLOTS:
         setPreference("Import Settings From IE", false);
         const auto task = detection(true);
         QCOMPARE(resultOf(*task), KOV_RESULT(15354));
-        QCOMPARE(text(task->proxy()), QStringLiteral("none"));
+        QCOMPARE(text(task->proxy()), "none");
     }
 
     void scriptServerThatNeverAnswers_data()
     {
-        QTest::addColumn<bool>("isTerminated");
-        QTest::newRow("given up in time") << false;
-        QTest::newRow("terminated") << true;
+        Table<bool> row;
+        row("given up in time", false);
+        row("terminated", true);
     }
 
     void scriptServerThatNeverAnswers()
     {
-        QFETCH(bool, isTerminated);
+        const auto [isTerminated] = cells<bool>();
         TestServer silent("");
-        useScript(QStringLiteral("http://127.0.0.1:%1/proxy.pac").arg(silent.serverPort()));
+        useScript(QString("http://127.0.0.1:%1/proxy.pac").arg(silent.serverPort()));
         const auto task = detection();
-        auto *timer = task->findChild<QTimer *>(QStringLiteral("proxyDetectionTimer"));
+        auto *timer = task->findChild<QTimer *>("proxyDetectionTimer");
         QVERIFY(timer->interval() <= 10000);
         // The window's thread goes on meanwhile.
         int beats = 0;
@@ -179,7 +172,7 @@ private Q_SLOTS:
             timer->start(0);
         QTRY_VERIFY(task->isFinished());
         QCOMPARE(task->getResult(), isTerminated ? KOV_ERR_CANCELLED : KOV_SUCCESS);
-        QCOMPARE(text(task->proxy()), QStringLiteral("none"));
+        QCOMPARE(text(task->proxy()), "none");
         // Whoever waited for the server is gone as well.
         QTRY_COMPARE(silent.disconnections, 1);
     }
@@ -190,8 +183,7 @@ private Q_SLOTS:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--ask-and-quit"),
-                       QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())});
+                      {"--ask-and-quit", QString("http://127.0.0.1:%1/").arg(silent.serverPort())});
         QTRY_COMPARE(silent.requests.size(), 1);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -209,8 +201,8 @@ private Q_SLOTS:
     void refusedProxyIsNotBypassed()
     {
         TestServer origin([](const TestServer::Request &) { return TestServer::page("200 OK"); });
-        const QNetworkProxy refusing(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort());
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(origin.serverPort()));
+        const QNetworkProxy refusing(QNetworkProxy::HttpProxy, "127.0.0.1", deadPort());
+        const QUrl url(QString("http://127.0.0.1:%1/").arg(origin.serverPort()));
         CTaskHttpOperation task(QNetworkRequest(url), QNetworkAccessManager::GetOperation, QString(),
                                 &refusing, nullptr, CTaskHttpOperation::KeepParser, QByteArray());
         QCOMPARE(resultOf(task), KOV_ERR_FAILURE);
@@ -222,7 +214,7 @@ int main(int argc, char *argv[])
 {
     TestEnvironment environment;
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_ProxyDetection"));
+    QCoreApplication::setApplicationName("tst_ProxyDetection");
     if (argc == 3 && qstrcmp(argv[1], "--ask-and-quit") == 0) {
         auto *thread = new Tessarine::CInitAutoProxyThread(asked, QString::fromLocal8Bit(argv[2]));
         thread->start();
